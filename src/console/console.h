@@ -1,0 +1,18 @@
+// The console: everything that knows whether it talks to a terminal.
+//
+// The game itself only writes std::cout and reads std::cin; these calls
+// stand in for the console's "clear the window" and "press any key".
+#pragma once
+
+// Sets the console up for the game; called once, first thing in main.
+// Whatever it changes is put back when the program exits.
+void openConsole();
+
+// Empties the terminal window and its scrollback and homes the cursor.
+// Output that is not a terminal gets nothing at all.
+void clearConsole();
+
+// "Aby kontynuować, naciśnij dowolny klawisz . . ." and, on a terminal, one
+// key press (an arrow or a multi-byte letter is one key), then an end of line.
+// When standard input is not a terminal nothing is waited for or consumed.
+void pressAnyKey();

@@ -1,0 +1,40 @@
+// Kwotomania: twelve questions to a million, three lifelines, one player.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct Lifeline {
+    bool available;
+    std::string_view label;
+};
+
+struct GameState {
+    std::int32_t questionIndex = 0;  // line of the current question in the question files
+    std::int32_t level = 0;          // questions answered right in this game, 0 to 12
+    Lifeline lifelines[3];           // audience, 50:50, expert
+    std::vector<std::int32_t> questionPool;  // questions not yet drawn in this game
+};
+
+// The one game in progress, for the whole run.
+extern GameState gameState;
+
+// The game loop.
+void showOpeningScreen();
+std::int32_t drawQuestion();  // -1 when no question is left to draw
+void showActionMenu();
+bool playQuestion();          // false once the game is over
+
+// The lifelines.
+void runLifelineMenu();
+void askAudience();
+void fiftyFifty();
+void askExpert();
+
+// Reads from the player. Each skips white space first and leaves the rest
+// of the input for the next read; when the input ends, the program ends.
+std::string readWord();
+char readReply();
+std::int32_t readChoice();  // anything but a 32-bit whole number gives 0
