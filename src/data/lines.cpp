@@ -24,7 +24,8 @@ void dropCarriageReturn(std::string& line) {
 
 }  // namespace
 
-std::int32_t splitLines(std::FILE* plik, std::int32_t wanted, std::string& tmp) {
+std::int32_t splitLines(std::FILE* plik, std::int32_t wanted, std::string& tmp,
+                        const LineVisitor& everyLine) {
     static char chunk[chunkSize];
     std::int64_t lines = 0;
     bool lineStarted = false;  // bytes seen since the last line end
@@ -36,21 +37,24 @@ std::int32_t splitLines(std::FILE* plik, std::int32_t wanted, std::string& tmp) 
         while (at < end) {
             const char* lf = static_cast<const char*>(std::memchr(at, '\n', end - at));
             const char* stop = lf ? lf : end;
-            if (lines == wanted) tmp.append(at, stop);
+            if (lines == wanted || everyLine) tmp.append(at, stop);
             if (!lf) {
                 lineStarted = true;
                 break;
             }
-            if (lines == wanted) {
-                dropCarriageReturn(tmp);
-                return static_cast<std::int32_t>(lines + 1);
-            }
+            dropCarriageReturn(tmp);
+            if (everyLine) everyLine(static_cast<std::int32_t>(lines), tmp);
+            if (lines == wanted) return static_cast<std::int32_t>(lines + 1);
+            tmp.clear();
             ++lines;
             lineStarted = false;
             at = lf + 1;
         }
     }
-    if (lineStarted) ++lines;
+    if (lineStarted) {
+        if (everyLine) everyLine(static_cast<std::int32_t>(lines), tmp);
+        ++lines;
+    }
     return static_cast<std::int32_t>(lines < INT32_MAX ? lines : INT32_MAX);
 }
 

@@ -8,13 +8,19 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
+
+// Called with each line's number and bytes, for tools that look at every line.
+using LineVisitor = std::function<void(std::int32_t number, const std::string& line)>;
 
 // Reads `plik` from where it stands, one line at a time, until line `wanted`
 // is complete (its bytes, without the line end, left in `tmp`) or the file
 // ends. Returns how many lines it saw; with a negative `wanted` that is the
-// file's line count. Only the line being read is ever held in memory.
-std::int32_t splitLines(std::FILE* plik, std::int32_t wanted, std::string& tmp);
+// file's line count. Only the line being read is ever held in memory, and
+// a line's bytes are only gathered when they are wanted or `everyLine` is given.
+std::int32_t splitLines(std::FILE* plik, std::int32_t wanted, std::string& tmp,
+                        const LineVisitor& everyLine = {});
 
 // The line of the file at `lineNumber`. A file that cannot be opened, or
 // that has no such line, is reported on the console and gives "Bąd!".

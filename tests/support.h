@@ -1,0 +1,35 @@
+// Shared by the tests: scratch folders with content files, and runs of the
+// built game on a scripted input.
+#pragma once
+
+#include <map>
+#include <string>
+
+// A fresh folder under the system's temporary folder, removed at the end.
+struct ScratchDir {
+    std::string path;
+    ScratchDir();
+    ~ScratchDir();
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+
+    void write(const std::string& name, const std::string& bytes) const;
+    std::string read(const std::string& name) const;
+    void remove(const std::string& name) const;
+};
+
+// Content files by name, as raw bytes.
+using ContentFiles = std::map<std::string, std::string>;
+
+struct GameRun {
+    std::string output;  // everything written to standard output
+    int status = -1;     // exit status, or -1 when it did not exit normally
+    bool timedOut = false;
+};
+
+// Runs the game in `dir` with `input` as its standard input (a file) and its
+// standard output in a file; kills it after `seconds`.
+GameRun runGame(const ScratchDir& dir, const std::string& input, int seconds = 20);
+
+// `count` lines, each `line`, each ended by LF.
+std::string repeatLines(const std::string& line, int count);
