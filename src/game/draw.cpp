@@ -39,8 +39,10 @@ std::int32_t drawQuestion() {
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     std::int32_t count = countQuestions();
     std::vector<std::int32_t>& pool = gameState.questionPool;
-    if (pool.empty())
+    if (pool.empty()) {
+        pool.reserve(static_cast<std::size_t>(count));
         for (std::int32_t line = 0; line < count; ++line) pool.push_back(line);
+    }
     if (pool.empty()) {
         std::cout << "Brak pytań do wylosowania."_cp << std::endl;
         return -1;
