@@ -1,0 +1,174 @@
+// kwotomania-check [KATALOG]: reads the seven content files of the game in
+// KATALOG (the working directory by default) and lists, as "file:line: what",
+// every line the game would trip over. Nothing is ever written.
+//
+// Exit status: 0 all is well, 1 problems found, 2 could not check at all.
+#include "../console/cp852.h"
+#include "../data/lines.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <sys/stat.h>
+
+namespace {
+
+constexpr std::int32_t fullGameQuestions = 13;  // 12 turns need 13 to draw from
+constexpr std::int32_t levels = 12;
+constexpr std::int32_t anyNumber = INT32_MAX;
+
+std::string folder;  // "" or the folder as given, ending in '/'
+int problems = 0;
+
+// Starts a problem line; the caller writes the message and the '\n'.
+// Lines count from 1; a problem with a whole file points at line 1, a file
+// that is too short at its first missing line.
+std::ostream& problem(const char* file, std::int64_t line) {
+    ++problems;
+    return std::cout << folder << file << ':' << line << ": ";
+}
+
+// Length of the valid UTF-8 sequence of two or more bytes starting at `at`,
+// or 0. The range of the second byte rules out overlong forms, surrogates
+// and code points past U+10FFFF.
+std::size_t utf8SequenceAt(const std::string& line, std::size_t at) {
+    auto byte = [&](std::size_t i) -> unsigned {
+        return i < line.size() ? static_cast<unsigned char>(line[i]) : 0;
+    };
+    unsigned lead = byte(at);
+    std::size_t length = lead < 0xC2 ? 0 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF5 ? 4 : 0;
+    if (length == 0) return 0;
+    unsigned low = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
+    unsigned high = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
+    if (byte(at + 1) < low || byte(at + 1) > high) return 0;
+    for (std::size_t i = 2; i < length; ++i)
+        if (byte(at + i) < 0x80 || byte(at + i) > 0xBF) return 0;
+    return length;
+}
+
+// Code page 852 has one byte per letter, and its Polish letters never form
+// UTF-8 in ordinary words, so a UTF-8 sequence means the file was saved in
+// another character set.
+void checkCodePage(const char* file, std::int32_t number, const std::string& line) {
+    for (std::size_t at = 0; at < line.size(); ++at)
+        if (utf8SequenceAt(line, at) > 0) {
+            problem(file, number + 1L) << "wiersz wygląda na zapisany w UTF-8, a nie w stronie kodowej 852 (kolumna "_cp
+                                       << at + 1 << ")\n";
+            return;
+        }
+}
+
+// The player types one word, read up to the first white space, and it must
+// match the whole line.
+void checkAnswer(const char* file, std::int32_t number, const std::string& line) {
+    if (line.empty()) {
+        problem(file, number + 1L) << "pusta odpowiedź; gracz nie może jej wpisać\n"_cp;
+        return;
+    }
+    std::size_t at = line.find_first_of(" \t\r\v\f");
+    if (at == std::string::npos) return;
+    std::string_view what = line[at] == ' '    ? "spację"_cp
+                            : line[at] == '\t' ? "tabulator"_cp
+                            : line[at] == '\r' ? "znak CR"_cp
+                                               : "biały znak"_cp;
+    problem(file, number + 1L) << "odpowiedź zawiera "_cp << what << " (kolumna "_cp << at + 1
+                               << "); gracz wpisuje jedno słowo bez odstępów\n"_cp;
+}
+
+// Hands every line of the file to `check`; the line count, or nothing when
+// the file cannot be read (reported).
+std::optional<std::int32_t> readLines(const char* file, const LineVisitor& check) {
+    std::string path = folder + file;
+    std::FILE* plik = std::fopen(path.c_str(), "rb");
+    if (!plik) {
+        problem(file, 1) << (errno == ENOENT ? "brak pliku\n"_cp : "nie można otworzyć pliku do odczytu\n"_cp);
+        return std::nullopt;
+    }
+    std::string tmp;
+    std::int32_t count = splitLines(plik, -1, tmp, check);
+    bool failed = std::ferror(plik) != 0;
+    std::fclose(plik);
+    if (failed) {
+        problem(file, 1) << "błąd odczytu pliku\n"_cp;
+        return std::nullopt;
+    }
+    return count;
+}
+
+// The game opens the question file for update, though it never writes.
+void checkWritable(const char* file) {
+    std::string path = folder + file;
+    std::FILE* plik = std::fopen(path.c_str(), "r+b");
+    if (plik) {
+        std::fclose(plik);
+        return;
+    }
+    problem(file, 1) << "brak prawa zapisu; gra otwiera ten plik do odczytu i zapisu (choć nic nie zapisuje)\n"_cp;
+}
+
+// Checks "pytania.txt"; the number of questions, or nothing when it cannot be read.
+std::optional<std::int32_t> checkQuestions() {
+    const char* file = "pytania.txt";
+    auto count = readLines(file, [&](std::int32_t number, const std::string& line) {
+        checkCodePage(file, number, line);
+        if (line.empty()) problem(file, number + 1L) << "puste pytanie\n"_cp;
+    });
+    if (!count) return std::nullopt;
+    checkWritable(file);
+    if (*count < fullGameQuestions)
+        problem(file, *count + 1L) << "za mało pytań: "_cp << *count << ", pełna gra potrzebuje co najmniej "_cp
+                                   << fullGameQuestions << '\n';
+    return count;
+}
+
+// Line i belongs to question i.
+void checkQuestionIndexed(const char* file, std::optional<std::int32_t> questions, bool answers) {
+    auto count = readLines(file, [&](std::int32_t number, const std::string& line) {
+        checkCodePage(file, number, line);
+        if (answers && number < questions.value_or(anyNumber)) checkAnswer(file, number, line);
+    });
+    if (count && questions && *count < *questions)
+        problem(file, *count + 1L) << "za mało wierszy: "_cp << *count << ", a pytań w pytania.txt: "_cp
+                                   << *questions << '\n';
+}
+
+// Line i belongs to level i, from 0 to 11.
+void checkLevelIndexed(const char* file) {
+    auto count = readLines(file, [&](std::int32_t number, const std::string& line) {
+        checkCodePage(file, number, line);
+    });
+    if (count && *count < levels)
+        problem(file, *count + 1L) << "za mało wierszy: "_cp << *count << ", gra potrzebuje "_cp << levels
+                                   << " (po jednym na poziom)\n"_cp;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 2) {
+        std::cerr << "Użycie: kwotomania-check [KATALOG]\n"_cp;
+        return 2;
+    }
+    if (argc == 2) {
+        folder = argv[1];
+        struct stat info {};
+        if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+            std::cerr << "kwotomania-check: nie ma katalogu "_cp << folder << '\n';
+            return 2;
+        }
+        if (folder.back() != '/') folder += '/';
+    }
+    std::optional<std::int32_t> questions = checkQuestions();
+    checkQuestionIndexed("odpowiedzi.txt", questions, true);
+    for (const char* file : {"pub.txt", "pol.txt", "exp.txt"}) checkQuestionIndexed(file, questions, false);
+    for (const char* file : {"wygrana.txt", "przed.txt"}) checkLevelIndexed(file);
+    if (problems > 0) {
+        std::cout << "Znalezione problemy: "_cp << problems << '\n';
+        return 1;
+    }
+    std::cout << "Wszystko w porządku, pytań: "_cp << questions.value_or(0) << '\n';
+    return 0;
+}
