@@ -72,6 +72,33 @@ GameRun runGame(const ScratchDir& dir, const std::string& input, int seconds) {
     return run;
 }
 
+GameRun runCheck(const std::string& workDir, const std::vector<std::string>& args, bool asNobody) {
+    std::vector<char*> argv{const_cast<char*>("kwotomania-check")};
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    int out[2];
+    if (pipe(out) != 0) throw std::runtime_error("pipe failed");
+    pid_t child = fork();
+    if (child == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        close(out[0]);
+        bool ready = chdir(workDir.c_str()) == 0 &&
+                     (!asNobody || (setgid(65534) == 0 && setuid(65534) == 0));
+        if (ready) execv(KWOTOMANIA_CHECK_BINARY, argv.data());
+        _exit(127);
+    }
+    close(out[1]);
+    GameRun run;
+    char buffer[4096];
+    ssize_t got;
+    while ((got = read(out[0], buffer, sizeof buffer)) > 0) run.output.append(buffer, static_cast<std::size_t>(got));
+    close(out[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
+    return run;
+}
+
 std::string repeatLines(const std::string& line, int count) {
     std::string bytes;
     for (int i = 0; i < count; ++i) bytes += line + "\n";

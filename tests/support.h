@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 // A fresh folder under the system's temporary folder, removed at the end.
 struct ScratchDir {
@@ -30,6 +31,12 @@ struct GameRun {
 // Runs the game in `dir` with `input` as its standard input (a file) and its
 // standard output in a file; kills it after `seconds`.
 GameRun runGame(const ScratchDir& dir, const std::string& input, int seconds = 20);
+
+// Runs the content checker in the working folder `workDir` with `args`,
+// standard output caught; `asNobody` gives up root's rights first, so a
+// file without write permission is refused even when the tests run as root.
+GameRun runCheck(const std::string& workDir, const std::vector<std::string>& args = {},
+                 bool asNobody = false);
 
 // `count` lines, each `line`, each ended by LF.
 std::string repeatLines(const std::string& line, int count);

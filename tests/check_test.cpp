@@ -1,0 +1,239 @@
+// The content checker: the built program on small folders, each broken in
+// one way, its output compared byte for byte.
+#include "console/cp852.h"
+#include "support.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace {
+
+std::string cp(std::string_view text) { return std::string(text); }
+
+// A folder the game can play from: every Polish letter, answers with CR LF,
+// a last line without a line end.
+ContentFiles playableFiles() {
+    std::string przed = repeatLines(cp("Pytanie za 1000 zł:"_cp), 12);
+    przed.pop_back();
+    return {
+        {"pytania.txt", repeatLines(cp("Zażółć gęślą jaźń? ŻÓŁĆ GĘŚLĄ JAŹŃ!"_cp), 13)},
+        {"odpowiedzi.txt", repeatLines(cp("żółw\r"_cp), 13)},
+        {"pub.txt", repeatLines("A: 40%, B: 60%", 13)},
+        {"pol.txt", repeatLines("A lub B", 13)},
+        {"exp.txt", repeatLines(cp("Myślę, że to odpowiedź A."_cp), 13)},
+        {"wygrana.txt", repeatLines(cp("1000 zł"_cp), 12)},
+        {"przed.txt", przed},
+    };
+}
+
+// `count` lines ended by LF: `first`, then as many "A" as it takes.
+std::string linesStartingWith(std::vector<std::string> first, int count) {
+    std::string bytes;
+    for (const std::string& line : first) bytes += line + "\n";
+    return bytes + repeatLines("A", count - static_cast<int>(first.size()));
+}
+
+const std::string removeFile = "(remove the file)";
+const std::string makeFolder = "(a folder in place of the file)";
+
+void writeFolder(const ScratchDir& dir, const std::vector<std::pair<std::string, std::string>>& edits) {
+    ContentFiles files = playableFiles();
+    for (const auto& [name, bytes] : edits) files[name] = bytes;
+    for (const auto& [name, bytes] : files) {
+        if (bytes == makeFolder)
+            std::filesystem::create_directory(dir.path + "/" + name);
+        else if (bytes != removeFile)
+            dir.write(name, bytes);
+    }
+}
+
+struct CheckCase {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> edits;
+    std::string_view output;
+    int status;
+};
+
+const CheckCase checkCases[] = {
+    {"a folder the game can play from", {}, "Wszystko w porządku, pytań: 13\n"_cp, 0},
+    {"missing file",
+     {{"pol.txt", removeFile}},
+     "pol.txt:1: brak pliku\n"
+     "Znalezione problemy: 1\n"_cp,
+     1},
+    {"without the questions the other files are not measured against them",
+     {{"pytania.txt", removeFile}, {"pub.txt", "A\n"}},
+     "pytania.txt:1: brak pliku\n"
+     "Znalezione problemy: 1\n"_cp,
+     1},
+    {"file that cannot be read",
+     {{"wygrana.txt", makeFolder}},
+     "wygrana.txt:1: błąd odczytu pliku\n"
+     "Znalezione problemy: 1\n"_cp,
+     1},
+    {"12 questions are not enough for a game",
+     {{"pytania.txt", repeatLines("Pytanie?", 12)}},
+     "pytania.txt:13: za mało pytań: 12, pełna gra potrzebuje co najmniej 13\n"
+     "Znalezione problemy: 1\n"_cp,
+     1},
+    {"empty question file",
+     {{"pytania.txt", ""}},
+     "pytania.txt:1: za mało pytań: 0, pełna gra potrzebuje co najmniej 13\n"
+     "Znalezione problemy: 1\n"_cp,
+     1},
+    {"every question-indexed file must keep up with the questions",
+     {{"pytania.txt", repeatLines("Pytanie?", 14)}},
+     "odpowiedzi.txt:14: za mało wierszy: 13, a pytań w pytania.txt: 14\n"
+     "pub.txt:14: za mało wierszy: 13, a pytań w pytania.txt: 14\n"
+     "pol.txt:14: za mało wierszy: 13, a pytań w pytania.txt: 14\n"
+     "exp.txt:14: za mało wierszy: 13, a pytań w pytania.txt: 14\n"
+     "Znalezione problemy: 4\n"_cp,
+     1},
+    {"a last line without a line end still counts",
+     {{"odpowiedzi.txt", "a\na\na\na\na\na\na\na\na\na\na\na"}},
+     "odpowiedzi.txt:13: za mało wierszy: 12, a pytań w pytania.txt: 13\n"
+     "Znalezione problemy: 1\n"_cp,
+     1},
+    {"a line for each of the 12 levels",
+     {{"wygrana.txt", repeatLines("1000", 11)}, {"przed.txt", repeatLines("Pytanie:", 11)}},
+     "wygrana.txt:12: za mało wierszy: 11, gra potrzebuje 12 (po jednym na poziom)\n"
+     "przed.txt:12: za mało wierszy: 11, gra potrzebuje 12 (po jednym na poziom)\n"
+     "Znalezione problemy: 2\n"_cp,
+     1},
+    {"answers the player cannot type as one word",
+     {{"odpowiedzi.txt", linesStartingWith({"a b", " ab", "ab ", "a\tb", "ab\r\r", "", "a\vb"}, 13)}},
+     "odpowiedzi.txt:1: odpowiedź zawiera spację (kolumna 2); gracz wpisuje jedno słowo bez odstępów\n"
+     "odpowiedzi.txt:2: odpowiedź zawiera spację (kolumna 1); gracz wpisuje jedno słowo bez odstępów\n"
+     "odpowiedzi.txt:3: odpowiedź zawiera spację (kolumna 3); gracz wpisuje jedno słowo bez odstępów\n"
+     "odpowiedzi.txt:4: odpowiedź zawiera tabulator (kolumna 2); gracz wpisuje jedno słowo bez odstępów\n"
+     "odpowiedzi.txt:5: odpowiedź zawiera znak CR (kolumna 3); gracz wpisuje jedno słowo bez odstępów\n"
+     "odpowiedzi.txt:6: pusta odpowiedź; gracz nie może jej wpisać\n"
+     "odpowiedzi.txt:7: odpowiedź zawiera biały znak (kolumna 2); gracz wpisuje jedno słowo bez odstępów\n"
+     "Znalezione problemy: 7\n"_cp,
+     1},
+    {"answer lines past the last question are never asked",
+     {{"odpowiedzi.txt", repeatLines("A", 13) + "\na b\n"}},
+     "Wszystko w porządku, pytań: 13\n"_cp,
+     0},
+    {"text saved in UTF-8, sequences of 2, 3 and 4 bytes at the edges of their ranges",
+     {{"pytania.txt", linesStartingWith({"Za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87?"}, 13)},
+      {"odpowiedzi.txt", linesStartingWith({"A", "\xC5\xBC\xC3\xB3\xC5\x82w"}, 13)},
+      {"exp.txt", linesStartingWith({"a\xC2\x80", "\xDF\xBF", "ab\xE0\xA0\x80", "\xED\x9F\xBF", "\xEF\xBB\xBF" "A",
+                                     "\xF0\x90\x80\x80", "\xF4\x8F\xBF\xBF", "\xC3\xA2"}, 13)},
+      {"wygrana.txt", linesStartingWith({"1000 z\xC5\x82"}, 12)}},
+     "pytania.txt:1: wiersz wygląda na zapisany w UTF-8, a nie w stronie kodowej 852 (kolumna 3)\n"
+     "odpowiedzi.txt:2: wiersz wygląda na zapisany w UTF-8, a nie w stronie kodowej 852 (kolumna 1)\n"
+     "exp.txt:1: wiersz wygląda na zapisany w UTF-8, a nie w stronie kodowej 852 (kolumna 2)\n"
+     "exp.txt:2: wiersz wygląda na zapisany w UTF-8, a nie w stronie kodowej 852 (kolumna 1)\n"
+     "exp.txt:3: wiersz wygląda na zapisany w UTF-8, a nie w stronie kodowej 852 (kolumna 3)\n"
+     "exp.txt:4: wiersz wygląda na zapisany w UTF-8, a nie w stronie kodowej 852 (kolumna 1)\n"
+     "exp.txt:5: wiersz wygląda na zapisany w UTF-8, a nie w stronie kodowej 852 (kolumna 1)\n"
+     "exp.txt:6: wiersz wygląda na zapisany w UTF-8, a nie w stronie kodowej 852 (kolumna 1)\n"
+     "exp.txt:7: wiersz wygląda na zapisany w UTF-8, a nie w stronie kodowej 852 (kolumna 1)\n"
+     "exp.txt:8: wiersz wygląda na zapisany w UTF-8, a nie w stronie kodowej 852 (kolumna 1)\n"
+     "wygrana.txt:1: wiersz wygląda na zapisany w UTF-8, a nie w stronie kodowej 852 (kolumna 7)\n"
+     "Znalezione problemy: 11\n"_cp,
+     1},
+    // Overlong forms, surrogates, past U+10FFFF, bytes out of place, cut short.
+    {"bytes that only nearly make UTF-8",
+     {{"pub.txt", linesStartingWith({"\xC0\x80 \xC1\xBF \xE0\x9F\xBF \xED\xA0\x80 \xF0\x8F\xBF\xBF \xF4\x90\x80\x80",
+                                     "\xF5\x80\x80\x80 \xF8\x88\x80\x80\x80 \x80\xBF \xE1\x80 \xF1\x80\x80 \xC2"}, 13)}},
+     "Wszystko w porządku, pytań: 13\n"_cp,
+     0},
+    {"empty question",
+     {{"pytania.txt", linesStartingWith({"A?", "B?", "C?", "D?", ""}, 13)}},
+     "pytania.txt:5: puste pytanie\n"
+     "Znalezione problemy: 1\n"_cp,
+     1},
+};
+
+TEST(Check, EachKindOfProblem) {
+    for (const CheckCase& c : checkCases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        writeFolder(dir, c.edits);
+        GameRun run = runCheck(dir.path);
+        EXPECT_EQ(run.output, c.output);
+        EXPECT_EQ(run.status, c.status);
+    }
+}
+
+// Root may open any file, so as root the checker runs without its rights.
+TEST(Check, FilesThePlayerMayNotWriteOrRead) {
+    ScratchDir dir;
+    writeFolder(dir, {});
+    ASSERT_EQ(chmod(dir.path.c_str(), 0755), 0);
+    ASSERT_EQ(chmod((dir.path + "/pytania.txt").c_str(), 0444), 0);
+    ASSERT_EQ(chmod((dir.path + "/odpowiedzi.txt").c_str(), 0444), 0);  // only ever read
+    ASSERT_EQ(chmod((dir.path + "/pub.txt").c_str(), 0), 0);
+    GameRun run = runCheck(dir.path, {}, geteuid() == 0);
+    EXPECT_EQ(run.output,
+              "pytania.txt:1: brak prawa zapisu; gra otwiera ten plik do odczytu i zapisu (choć nic nie zapisuje)\n"
+              "pub.txt:1: nie można otworzyć pliku do odczytu\n"
+              "Znalezione problemy: 2\n"_cp);
+    EXPECT_EQ(run.status, 1);
+}
+
+TEST(Check, FolderGivenOnTheCommandLineNamesTheFiles) {
+    ScratchDir dir;
+    writeFolder(dir, {{"pol.txt", removeFile}});
+    for (const std::string& given : {dir.path, dir.path + "/"}) {
+        GameRun run = runCheck("/", {given});
+        EXPECT_EQ(run.output, dir.path + cp("/pol.txt:1: brak pliku\nZnalezione problemy: 1\n"_cp)) << given;
+        EXPECT_EQ(run.status, 1);
+    }
+}
+
+TEST(Check, CannotRun) {
+    ScratchDir dir;
+    writeFolder(dir, {});
+    const std::vector<std::string> argumentCases[] = {
+        {dir.path + "/nie-ma"},
+        {dir.path + "/pytania.txt"},  // a file, not a folder
+        {""},
+        {dir.path, dir.path},
+    };
+    for (const std::vector<std::string>& args : argumentCases) {
+        GameRun run = runCheck(dir.path, args);
+        EXPECT_EQ(run.status, 2) << args[0];
+        EXPECT_EQ(run.output, "") << args[0];
+    }
+}
+
+TEST(Check, ChangesNoFile) {
+    ScratchDir dir;
+    writeFolder(dir, {{"pytania.txt", linesStartingWith({"", "\xC5\xBC"}, 13)},
+                      {"odpowiedzi.txt", linesStartingWith({"a b", ""}, 12)},
+                      {"przed.txt", "\xEF\xBB\xBF"}});
+    ContentFiles before;
+    const timespec longAgo[2] = {{1000000000, 0}, {1000000000, 0}};
+    for (const auto& [name, bytes] : playableFiles()) {
+        before[name] = dir.read(name);
+        ASSERT_EQ(utimensat(AT_FDCWD, (dir.path + "/" + name).c_str(), longAgo, 0), 0);
+    }
+    EXPECT_EQ(runCheck(dir.path).status, 1);
+    for (const auto& [name, bytes] : before) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(dir.read(name), bytes);
+        struct stat info {};
+        ASSERT_EQ(stat((dir.path + "/" + name).c_str(), &info), 0);
+        EXPECT_EQ(info.st_mtim.tv_sec, longAgo[1].tv_sec);
+        EXPECT_EQ(info.st_mtim.tv_nsec, 0);
+    }
+}
+
+TEST(Check, TheGamesContentIsClean) {
+    GameRun run = runCheck("/", {KWOTOMANIA_CONTENT});
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output.rfind("Wszystko w porządku, pytań: "_cp, 0), 0u) << run.output;
+}
+
+}  // namespace
