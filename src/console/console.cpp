@@ -7,7 +7,40 @@
 
 #ifdef _WIN32
 
-void openConsole() {}
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+namespace {
+
+// The console's code pages before the game set its own; 0 when there was
+// no console to ask.
+UINT savedInputCp = 0;
+UINT savedOutputCp = 0;
+
+void restoreCodePages() {
+    if (savedInputCp) SetConsoleCP(savedInputCp);
+    if (savedOutputCp) SetConsoleOutputCP(savedOutputCp);
+}
+
+// Ctrl+C or a closed window ends the game without atexit; the console
+// outlives it, so it gets its code pages back first.
+BOOL WINAPI leaveOnSignal(DWORD) {
+    restoreCodePages();
+    return FALSE;  // and on to the default handling, which ends the game
+}
+
+}  // namespace
+
+void openConsole() {
+    savedInputCp = GetConsoleCP();
+    savedOutputCp = GetConsoleOutputCP();
+    std::atexit(restoreCodePages);
+    SetConsoleCtrlHandler(leaveOnSignal, TRUE);
+    SetConsoleCP(852);
+    SetConsoleOutputCP(852);
+}
 
 void clearConsole() {
     std::cout << std::flush;
@@ -20,6 +53,8 @@ void pressAnyKey() {
 }
 
 #else
+
+#include "recode.h"
 
 #include <cerrno>
 #include <poll.h>
@@ -85,8 +120,15 @@ bool readOneKey() {
 
 }  // namespace
 
+// On a terminal that does not speak code page 852, everything the game
+// writes and reads goes through a translation. The buffers live as long
+// as the program: std::cout is still flushed while it ends.
 void openConsole() {
     std::atexit(restoreTerminal);
+    const std::string charset = terminalCharset();
+    if (!needsRecoding(charset)) return;
+    if (isatty(STDOUT_FILENO)) std::cout.rdbuf(new TerminalWriter(STDOUT_FILENO, "CP852", charset));
+    if (isatty(STDIN_FILENO)) std::cin.rdbuf(new TerminalReader(STDIN_FILENO, charset, "CP852"));
 }
 
 void clearConsole() {
