@@ -2,9 +2,10 @@
 BUILD      := build
 TEST_BUILD := build-test
 WIN_BUILD  := build-windows
+BENCH_BUILD := build-bench
 JOBS       := $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: play test windows clean
+.PHONY: play test windows bench scale bench-build clean
 
 play:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DKWOTOMANIA_TESTS=OFF
@@ -21,5 +22,18 @@ windows:
 	cmake -S . -B $(WIN_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release -DKWOTOMANIA_TESTS=OFF
 	cmake --build $(WIN_BUILD) -j $(JOBS) --target kwotomania
 
+# Lookup speed and memory against a plain read, then a whole game on a
+# million questions: Release, no sanitizers. Needs libbenchmark-dev and time.
+bench: bench-build
+	$(BENCH_BUILD)/bench/lines_bench $(BENCH_ARGS)
+	bench/scale.sh $(BENCH_BUILD)/kwotomania
+
+scale: bench-build
+	bench/scale.sh $(BENCH_BUILD)/kwotomania
+
+bench-build:
+	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DKWOTOMANIA_SANITIZE=OFF -DKWOTOMANIA_TESTS=OFF -DKWOTOMANIA_BENCH=ON
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target kwotomania lines_bench
+
 clean:
-	rm -rf $(BUILD) $(TEST_BUILD) $(WIN_BUILD)
+	rm -rf $(BUILD) $(TEST_BUILD) $(WIN_BUILD) $(BENCH_BUILD)
