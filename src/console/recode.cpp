@@ -123,11 +123,11 @@ TerminalReader::int_type TerminalReader::underflow() {
 }
 
 std::string terminalCharset() {
-    // A locale object of its own, so the game's C library locale stays "C".
-    locale_t named = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
-    if (!named) return "UTF-8";
-    std::string charset = nl_langinfo_l(CODESET, named);
-    freelocale(named);
+    // Borrowed for the question only: the game's C library locale stays "C".
+    const std::string gameLocale = setlocale(LC_CTYPE, nullptr);
+    setlocale(LC_CTYPE, "");  // on failure, e.g. a locale not installed, it stays "C"
+    std::string charset = nl_langinfo(CODESET);
+    setlocale(LC_CTYPE, gameLocale.c_str());
     if (charset == "ANSI_X3.4-1968" || charset == "ASCII" || charset == "US-ASCII") return "UTF-8";
     return charset;
 }
