@@ -5,6 +5,10 @@
 #pragma once
 
 // Sets the console up for the game; called once, first thing in main.
+// The game speaks code page 852: a terminal that speaks another character
+// set (UTF-8, most likely) gets its output translated and has what the
+// player types translated back; files and pipes get the bytes as they are.
+// On Windows the console itself is switched to code page 852.
 // Whatever it changes is put back when the program exits.
 void openConsole();
 
