@@ -3,6 +3,7 @@
 // every line the game would trip over. Nothing is ever written.
 //
 // Exit status: 0 all is well, 1 problems found, 2 could not check at all.
+#include "../console/console.h"
 #include "../console/cp852.h"
 #include "../data/lines.h"
 
@@ -148,6 +149,7 @@ void checkLevelIndexed(const char* file) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    openConsole();
     if (argc > 2) {
         std::cerr << "Użycie: kwotomania-check [KATALOG]\n"_cp;
         return 2;
