@@ -3,9 +3,12 @@ BUILD      := build
 TEST_BUILD := build-test
 WIN_BUILD  := build-windows
 BENCH_BUILD := build-bench
+FUZZ_BUILD := build-fuzz
+FUZZ_SECONDS ?= 600
+FUZZ_SEED ?= $(shell date +%s)
 JOBS       := $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: play test windows bench scale bench-build clean
+.PHONY: play test windows bench scale bench-build fuzz clean
 
 play:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DKWOTOMANIA_TESTS=OFF
@@ -35,5 +38,13 @@ bench-build:
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DKWOTOMANIA_SANITIZE=OFF -DKWOTOMANIA_TESTS=OFF -DKWOTOMANIA_BENCH=ON
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target kwotomania lines_bench
 
+# Random input against the sanitized game for FUZZ_SECONDS, from FUZZ_SEED;
+# failing inputs land in $(FUZZ_BUILD)/fuzz-failures/.
+fuzz:
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=Debug -DKWOTOMANIA_SANITIZE=ON
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_game
+	cd $(FUZZ_BUILD) && tests/fuzz_game --replay $(CURDIR)/tests/fuzz-corpus
+	cd $(FUZZ_BUILD) && tests/fuzz_game --seed $(FUZZ_SEED) --seconds $(FUZZ_SECONDS) --jobs $(JOBS)
+
 clean:
-	rm -rf $(BUILD) $(TEST_BUILD) $(WIN_BUILD) $(BENCH_BUILD)
+	rm -rf $(BUILD) $(TEST_BUILD) $(WIN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)
