@@ -2,9 +2,14 @@
 //
 // For 10^3, 10^5 and 10^6 generated lines of 100 bytes: readLine of the
 // first and of the last line and countQuestions, beside the plain way of
-// reading the same bytes (read() into a buffer, memchr for the line ends).
+// reading the same bytes (read() into a 64 KiB buffer, memchr for the line
+// ends): the whole file for the last line and the count, up to the first
+// line end for the first line. Bytes per second count the bytes a lookup
+// needs, so the first line's are 100 per lookup.
 // At the end: the ratio of each lookup to its plain read, and the peak
-// memory of a fresh process doing every lookup, per file size.
+// memory of a fresh process doing every lookup, per file size. Exits 1 when
+// a lookup at 10^6 lines is over 1.3 times its plain read, or memory grows.
+// The generated files live in a scratch folder under $TMPDIR for the run.
 #include "../src/data/lines.h"
 #include "content.h"
 

@@ -75,7 +75,7 @@ reads() {
     echo pub.txt pol.txt exp.txt
 }
 
-printf '%-9s %12s %14s %12s %8s %12s %12s\n' lines "bytes read" "plain read s" "game s" ratio "peak KiB" "limit KiB"
+printf '%-9s %12s %14s %12s %8s %12s %12s\n' lines "max bytes" "plain read s" "game s" ratio "peak KiB" "limit KiB"
 status=0
 for lines in "${sizes[@]}"; do
     dir="$scratch/$lines"
