@@ -4,28 +4,15 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <iostream>
 #include <set>
-#include <sstream>
 
 namespace {
 
-class Draw : public ::testing::Test {
+class Draw : public InScratchDir {
 protected:
-    ScratchDir dir;
-    std::filesystem::path home = std::filesystem::current_path();
-    std::ostringstream console;
-    std::streambuf* realConsole = nullptr;
-
     void SetUp() override {
-        std::filesystem::current_path(dir.path);
-        realConsole = std::cout.rdbuf(console.rdbuf());
+        InScratchDir::SetUp();
         gameState.questionPool.clear();  // as every game's opening screen does
-    }
-    void TearDown() override {
-        std::cout.rdbuf(realConsole);
-        std::filesystem::current_path(home);
     }
 };
 

@@ -4,9 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <iostream>
-#include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,23 +11,7 @@
 
 namespace {
 
-// Runs each test inside a scratch folder and collects what goes to std::cout.
-class ContentFiles : public ::testing::Test {
-protected:
-    ScratchDir dir;
-    std::filesystem::path home = std::filesystem::current_path();
-    std::ostringstream console;
-    std::streambuf* realConsole = nullptr;
-
-    void SetUp() override {
-        std::filesystem::current_path(dir.path);
-        realConsole = std::cout.rdbuf(console.rdbuf());
-    }
-    void TearDown() override {
-        std::cout.rdbuf(realConsole);
-        std::filesystem::current_path(home);
-    }
-};
+class Lookup : public InScratchDir {};
 
 struct LineCase {
     const char* name;
@@ -54,7 +35,7 @@ const LineCase lineCases[] = {
     {"nul and 0x1a are ordinary bytes", std::string("a\0b\x1A" "c\n", 6), {std::string("a\0b\x1A" "c", 5)}},
 };
 
-TEST_F(ContentFiles, LineRules) {
+TEST_F(Lookup, LineRules) {
     for (const LineCase& c : lineCases) {
         SCOPED_TRACE(c.name);
         dir.write("pytania.txt", c.bytes);
@@ -74,7 +55,7 @@ TEST_F(ContentFiles, LineRules) {
     EXPECT_EQ(console.str(), "");
 }
 
-TEST_F(ContentFiles, LinesLongerThanTheReadChunk) {
+TEST_F(Lookup, LinesLongerThanTheReadChunk) {
     std::string longLine(200000, 'x');
     std::string file = longLine + "\r\n" + longLine + "y\n";
     // A CR LF that straddles two chunks still ends the line.
@@ -87,14 +68,14 @@ TEST_F(ContentFiles, LinesLongerThanTheReadChunk) {
     EXPECT_EQ(readLine(3, "pytania.txt"), longLine + "y");
 }
 
-TEST_F(ContentFiles, MissingFileIsReportedAndGivesFallback) {
+TEST_F(Lookup, MissingFileIsReportedAndGivesFallback) {
     EXPECT_EQ(readLine(0, "exp.txt"), "Bąd!"_cp);
     EXPECT_EQ(countQuestions(), 0);
     EXPECT_EQ(console.str(), std::string("Otwarcie pliku exp.txt nie powiodło się\n"_cp) +
                                  std::string("Otwarcie pliku 'pytania.txt' nie powiodło się\n"_cp));
 }
 
-TEST_F(ContentFiles, LineBeyondTheFileIsReportedCountedFromOne) {
+TEST_F(Lookup, LineBeyondTheFileIsReportedCountedFromOne) {
     dir.write("wygrana.txt", "0 zł\n1 zł\n");
     EXPECT_EQ(readLine(2, "wygrana.txt"), "Bąd!"_cp);
     EXPECT_EQ(console.str(), "W pliku wygrana.txt brakuje wiersza 3\n"_cp);
@@ -109,7 +90,7 @@ bool readOnlyQuestionFileBehaves(std::ostringstream& console) {
     return counted && read && reported;
 }
 
-TEST_F(ContentFiles, ReadOnlyQuestionFileCannotBeCountedButCanBeRead) {
+TEST_F(Lookup, ReadOnlyQuestionFileCannotBeCountedButCanBeRead) {
     dir.write("pytania.txt", "a\nb\n");
     ASSERT_EQ(chmod("pytania.txt", 0444), 0);
     if (geteuid() != 0) {
@@ -127,7 +108,7 @@ TEST_F(ContentFiles, ReadOnlyQuestionFileCannotBeCountedButCanBeRead) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
-TEST_F(ContentFiles, LookupsNeverChangeTheFile) {
+TEST_F(Lookup, LookupsNeverChangeTheFile) {
     const std::string bytes = "abc\r\ndef\rghi\n\n";
     dir.write("pytania.txt", bytes);
     countQuestions();
@@ -136,7 +117,7 @@ TEST_F(ContentFiles, LookupsNeverChangeTheFile) {
     EXPECT_EQ(dir.read("pytania.txt"), bytes);
 }
 
-TEST_F(ContentFiles, EditedFileCountsFromTheNextLookup) {
+TEST_F(Lookup, EditedFileCountsFromTheNextLookup) {
     dir.write("przed.txt", "old\n");
     EXPECT_EQ(readLine(0, "przed.txt"), "old");
     dir.write("przed.txt", "new\n");

@@ -2,7 +2,12 @@
 // built game on a scripted input.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <iostream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +22,27 @@ struct ScratchDir {
     void write(const std::string& name, const std::string& bytes) const;
     std::string read(const std::string& name) const;
     void remove(const std::string& name) const;
+};
+
+// For tests that call the game's functions directly: each runs inside its
+// own scratch folder, and what the game writes to std::cout is collected.
+class InScratchDir : public ::testing::Test {
+protected:
+    ScratchDir dir;
+    std::ostringstream console;
+
+    void SetUp() override {
+        std::filesystem::current_path(dir.path);
+        realConsole = std::cout.rdbuf(console.rdbuf());
+    }
+    void TearDown() override {
+        std::cout.rdbuf(realConsole);
+        std::filesystem::current_path(home);
+    }
+
+private:
+    std::filesystem::path home = std::filesystem::current_path();
+    std::streambuf* realConsole = nullptr;
 };
 
 // Content files by name, as raw bytes.
