@@ -52,6 +52,11 @@ void pressAnyKey() {
     std::system("pause");
 }
 
+void leaveAtEndOfInput() {
+    std::cout << std::flush;
+    std::exit(0);
+}
+
 #else
 
 #include "recode.h"
@@ -141,9 +146,15 @@ void pressAnyKey() {
         enterKeyMode();
         bool pressed = readOneKey();
         leaveKeyMode();
-        if (!pressed) std::exit(0);  // the terminal is gone
+        if (!pressed) leaveAtEndOfInput();
     }
     std::cout << std::endl;
+}
+
+void leaveAtEndOfInput() {
+    if (isatty(STDOUT_FILENO)) std::cout << '\n';
+    std::cout << std::flush;
+    std::exit(0);
 }
 
 #endif

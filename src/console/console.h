@@ -20,3 +20,7 @@ void clearConsole();
 // key press (an arrow or a multi-byte letter is one key), then an end of line.
 // When standard input is not a terminal nothing is waited for or consumed.
 void pressAnyKey();
+
+// The player's input has ended (Ctrl+D, a script run out): the program
+// ends at once with status 0. A terminal gets its current line ended first.
+[[noreturn]] void leaveAtEndOfInput();

@@ -1,14 +1,15 @@
 #include "game.h"
 
+#include "../console/console.h"
+
 #include <cctype>
-#include <cstdlib>
 #include <iostream>
 
 namespace {
 
 // A read that finds no more input ends the game and the program quietly.
 void endIfInputEnded() {
-    if (std::cin.eof()) std::exit(0);
+    if (std::cin.eof()) leaveAtEndOfInput();
 }
 
 // Throws away what is left of the word the last read stopped in.
@@ -27,14 +28,14 @@ void discardRestOfWord() {
 std::string readWord() {
     std::string word;
     std::cin >> word;
-    if (!std::cin) std::exit(0);
+    if (!std::cin) leaveAtEndOfInput();
     return word;
 }
 
 char readReply() {
     char reply = 0;
     std::cin >> reply;
-    if (!std::cin) std::exit(0);
+    if (!std::cin) leaveAtEndOfInput();
     return reply;
 }
 
