@@ -41,8 +41,10 @@ void enterFolder(benchmark::State& state, std::int64_t lines) {
     if (chdir(folderFor(lines).c_str()) != 0) state.SkipWithError("no content folder");
 }
 
-// The plain read: the whole file through one buffer, counting line ends.
-std::int64_t countLineEnds(const char* name) {
+// The plain read: read() through one buffer, memchr for the line ends,
+// to the end of the file or, with `firstLineOnly`, to the first line end.
+// Returns the number of line ends seen.
+std::int64_t plainRead(const char* name, bool firstLineOnly) {
     static char buffer[64 * 1024];
     int fd = open(name, O_RDONLY);
     if (fd < 0) return -1;
@@ -54,40 +56,23 @@ std::int64_t countLineEnds(const char* name) {
         while (const void* lf = std::memchr(at, '\n', static_cast<std::size_t>(end - at))) {
             ++count;
             at = static_cast<const char*>(lf) + 1;
+            if (firstLineOnly) break;
         }
+        if (firstLineOnly && count > 0) break;
     }
     close(fd);
     return count;
 }
 
-// The plain read of just the first line: until the first line end.
-std::int64_t firstLineLength(const char* name) {
-    static char buffer[64 * 1024];
-    int fd = open(name, O_RDONLY);
-    if (fd < 0) return -1;
-    std::int64_t length = 0;
-    ssize_t got;
-    while ((got = read(fd, buffer, sizeof buffer)) > 0) {
-        const void* lf = std::memchr(buffer, '\n', static_cast<std::size_t>(got));
-        if (lf) {
-            length += static_cast<const char*>(lf) - buffer;
-            break;
-        }
-        length += got;
-    }
-    close(fd);
-    return length;
-}
-
 void baselineWholeFile(benchmark::State& state, std::int64_t lines) {
     enterFolder(state, lines);
-    for (auto _ : state) benchmark::DoNotOptimize(countLineEnds("pytania.txt"));
+    for (auto _ : state) benchmark::DoNotOptimize(plainRead("pytania.txt", false));
     state.SetBytesProcessed(state.iterations() * lines * lineBytes);
 }
 
 void baselineFirstLine(benchmark::State& state, std::int64_t lines) {
     enterFolder(state, lines);
-    for (auto _ : state) benchmark::DoNotOptimize(firstLineLength("pytania.txt"));
+    for (auto _ : state) benchmark::DoNotOptimize(plainRead("pytania.txt", true));
     state.SetBytesProcessed(state.iterations() * lineBytes);
 }
 

@@ -16,8 +16,6 @@
 
 namespace {
 
-std::string cp(std::string_view text) { return std::string(text); }
-
 // A folder the game can play from: every Polish letter, answers with CR LF,
 // a last line without a line end.
 ContentFiles playableFiles() {

@@ -43,7 +43,7 @@ struct ContentSet {
     std::vector<std::string> answers;  // words the game may take as right
 };
 
-const char* const prizes[] = {"0", "500", "1 000", "2 000", "5 000", "10 000",
+const std::string prizes[] = {"0", "500", "1 000", "2 000", "5 000", "10 000",
                               "20 000", "40 000", "75 000", "125 000", "250 000", "500 000"};
 
 std::string joined(const std::vector<std::string>& lines, const std::string& end) {
@@ -63,15 +63,15 @@ std::vector<std::string> numbered(int count, const std::string& text) {
 ContentFiles standardFiles(int questions, const std::string& answer, const std::string& end) {
     std::vector<std::string> won, before;
     for (int level = 0; level < 12; ++level) {
-        won.push_back(std::string(prizes[level]) + " z\x88 (poziom " + std::to_string(level) + ")");
-        before.push_back(std::string("Pytanie za ") + prizes[level] + " z\x88");
+        won.push_back(prizes[level] + cp(" zł (poziom "_cp) + std::to_string(level) + ")");
+        before.push_back("Pytanie za " + prizes[level] + cp(" zł"_cp));
     }
     return {
-        {"pytania.txt", joined(numbered(questions, "Kt\xA2ra odpowied\xAB jest dobra? A: 1 B: 2 C: 3 D: 4, nr"), end)},
+        {"pytania.txt", joined(numbered(questions, cp("Która odpowiedź jest dobra? A: 1 B: 2 C: 3 D: 4, nr"_cp)), end)},
         {"odpowiedzi.txt", joined(std::vector<std::string>(questions, answer), end)},
         {"pub.txt", joined(numbered(questions, "A: 5% B: 80% C: 10% D: 5%"), end)},
         {"pol.txt", joined(numbered(questions, "A: 1 B: 2"), end)},
-        {"exp.txt", joined(numbered(questions, "My\x98l\xA9, \xBE" "e B"), end)},
+        {"exp.txt", joined(numbered(questions, cp("Myślę, że B"_cp)), end)},
         {"wygrana.txt", joined(won, end)},
         {"przed.txt", joined(before, end)},
     };
@@ -89,17 +89,17 @@ ContentFiles shortFiles() {
     files["pub.txt"] = repeatLines("A: 5% B: 95%", 2);
     files["pol.txt"] = "";
     files["exp.txt"] = "B";  // no line end at all
-    files["wygrana.txt"] = joined(numbered(5, "z\x88 poziom"), "\n");
+    files["wygrana.txt"] = joined(numbered(5, cp("zł poziom"_cp)), "\n");
     files["przed.txt"] = joined(numbered(3, "przed"), "\n");
     return files;
 }
 
 const std::vector<ContentSet>& contentSets() {
-    static const std::string fallback = std::string("Bąd!"_cp);
+    static const std::string fallback = cp("Bąd!"_cp);
     static const std::vector<ContentSet> sets = {
         {"normal", standardFiles(20, "B", "\n"), {"B"}},
         {"crlf", standardFiles(20, "C", "\r\n"), {"C"}},
-        {"cp852", standardFiles(15, "\x9D\xA2" "d\xAB", "\n"), {"\x9D\xA2" "d\xAB"}},
+        {"cp852", standardFiles(15, cp("Łódź"_cp), "\n"), {cp("Łódź"_cp)}},
         {"empty", [] { ContentFiles f = standardFiles(20, "B", "\n"); f["pytania.txt"] = ""; return f; }(), {"B"}},
         {"missing", without(standardFiles(20, "B", "\n"), {"pub.txt", "pol.txt", "exp.txt", "wygrana.txt", "przed.txt"}),
          {"B"}},
@@ -130,7 +130,7 @@ const std::vector<std::string>& noiseTokens() {
     static const std::vector<std::string> tokens = {
         "0", "1", "2", "3", "4", "-1", "2147483647", "2147483648", "-2147483648", "-2147483649",
         "99999999999999999999", "+5", "+", "-", "007", "2abc", "1.5", "0x2", "t", "n", "T", "N", "r", "R",
-        "tak", "nie", "odpowiedz", "B\xA5" "d!", "\xA5\x88\x98\xBE", "\x9D\xA2" "d\xAB", "\xA9\xE4\xA2",
+        "tak", "nie", "odpowiedz", cp("Bąd!"_cp), cp("ąłśż"_cp), cp("Łódź"_cp), cp("ęńó"_cp),
         std::string(1, '\0'), "\x1a", "\x04", "\x1b[A", "\x1b", "\x7f", "\xff\xfe", std::string(300, 'x'),
     };
     return tokens;
@@ -160,7 +160,7 @@ struct Script {
     }
 
     void name() {
-        static const std::vector<std::string> names = {"Ala", "Zbigniew", "\x9Du" "cja", "\x97wi\xA9tos\x88" "aw", "x"};
+        static const std::vector<std::string> names = {"Ala", "Zbigniew", cp("Łucja"_cp), cp("Świętosław"_cp), "x"};
         say(pick(rng, names));
         for (bool& used : lifelineUsed) used = false;
         level = 0;
@@ -204,7 +204,7 @@ struct Script {
             say(pick(rng, set.answers));
             return ++level < 12;
         }
-        say(roll < 94 ? "r" : pick(rng, std::vector<std::string>{"A", "b", "zle", "B B", "\xA5"}));
+        say(roll < 94 ? "r" : pick(rng, std::vector<std::string>{"A", "b", "zle", "B B", cp("ą"_cp)}));
         return false;
     }
 
@@ -238,12 +238,12 @@ std::string randomInput(Rng& rng, const ContentSet& set) {
 
 // ---------------------------------------------------------------- runs
 
-// Every file in the folder but the run's own standard input and output.
+// Every file in the folder.
 ContentFiles snapshot(const ScratchDir& dir) {
     ContentFiles files;
     for (const auto& entry : fs::directory_iterator(dir.path)) {
         std::string name = entry.path().filename().string();
-        if (name != ".stdin" && name != ".stdout") files[name] = dir.read(name);
+        files[name] = dir.read(name);
     }
     return files;
 }

@@ -15,8 +15,6 @@ namespace {
 
 using std::string;
 
-string cp(std::string_view text) { return string(text); }
-
 const string question = cp("Które miasto leży nad Wisłą? A) Łódź B) Kraków"_cp);
 const string answer = cp("Łódź"_cp);
 const string audience = "A: 80%  B: 20%";

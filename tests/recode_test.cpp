@@ -15,7 +15,7 @@
 
 namespace {
 
-const std::string lodzUtf8 = "\xC5\x81\xC3\xB3" "d\xC5\xBA";  // Łódź
+const std::string lodzUtf8 = "Łódź";  // the source is UTF-8
 const std::string lodzCp852{"Łódź"_cp};
 
 // Both ends of a pipe, closed when done.

@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <signal.h>
@@ -41,18 +40,50 @@ std::string ScratchDir::read(const std::string& name) const {
 
 void ScratchDir::remove(const std::string& name) const { fs::remove(path + "/" + name); }
 
-GameRun runGame(const ScratchDir& dir, const std::string& input, int seconds) {
-    const std::string inPath = dir.path + "/.stdin";
-    const std::string outPath = dir.path + "/.stdout";
-    dir.write(".stdin", input);
+namespace {
+
+// An anonymous file outside every folder a test looks at, holding `bytes`
+// and rewound; -1 when it cannot be made.
+int scratchFile(const std::string& bytes) {
+    std::FILE* file = std::tmpfile();
+    if (!file) return -1;
+    int fd = dup(fileno(file));
+    std::fclose(file);
+    if (fd < 0) return -1;
+    if (write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+        close(fd);
+        return -1;
+    }
+    lseek(fd, 0, SEEK_SET);
+    return fd;
+}
+
+std::string readAll(int fd) {
+    std::string bytes;
+    char chunk[4096];
+    ssize_t got;
+    lseek(fd, 0, SEEK_SET);
+    while ((got = read(fd, chunk, sizeof chunk)) > 0) bytes.append(chunk, static_cast<std::size_t>(got));
+    return bytes;
+}
+
+// Runs `binary` with `args` in `workDir`, `input` as its standard input and
+// its standard output caught, neither of them in `workDir`; `asNobody` gives
+// up root's rights first. Killed after `seconds`.
+GameRun runProgram(const char* binary, const std::vector<std::string>& args, const std::string& workDir,
+                   const std::string& input, bool asNobody, int seconds) {
+    std::vector<char*> argv{const_cast<char*>(binary)};
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    int in = scratchFile(input);
+    int out = scratchFile("");
+    if (in < 0 || out < 0) throw std::runtime_error("no scratch file for a run");
     pid_t child = fork();
     if (child == 0) {
-        int in = open(inPath.c_str(), O_RDONLY);
-        int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (in < 0 || out < 0 || chdir(dir.path.c_str()) != 0) _exit(127);
-        dup2(in, STDIN_FILENO);
-        dup2(out, STDOUT_FILENO);
-        execl(KWOTOMANIA_BINARY, "kwotomania", static_cast<char*>(nullptr));
+        bool ready = dup2(in, STDIN_FILENO) >= 0 && dup2(out, STDOUT_FILENO) >= 0 && close(in) == 0 &&
+                     close(out) == 0 && chdir(workDir.c_str()) == 0 &&
+                     (!asNobody || (setgid(65534) == 0 && setuid(65534) == 0));
+        if (ready) execv(binary, argv.data());
         _exit(127);
     }
     GameRun run;
@@ -68,35 +99,20 @@ GameRun runGame(const ScratchDir& dir, const std::string& input, int seconds) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
-    run.output = dir.read(".stdout");
+    run.output = readAll(out);
+    close(in);
+    close(out);
     return run;
 }
 
+}  // namespace
+
+GameRun runGame(const ScratchDir& dir, const std::string& input, int seconds) {
+    return runProgram(KWOTOMANIA_BINARY, {}, dir.path, input, false, seconds);
+}
+
 GameRun runCheck(const std::string& workDir, const std::vector<std::string>& args, bool asNobody) {
-    std::vector<char*> argv{const_cast<char*>("kwotomania-check")};
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    int out[2];
-    if (pipe(out) != 0) throw std::runtime_error("pipe failed");
-    pid_t child = fork();
-    if (child == 0) {
-        dup2(out[1], STDOUT_FILENO);
-        close(out[0]);
-        bool ready = chdir(workDir.c_str()) == 0 &&
-                     (!asNobody || (setgid(65534) == 0 && setuid(65534) == 0));
-        if (ready) execv(KWOTOMANIA_CHECK_BINARY, argv.data());
-        _exit(127);
-    }
-    close(out[1]);
-    GameRun run;
-    char buffer[4096];
-    ssize_t got;
-    while ((got = read(out[0], buffer, sizeof buffer)) > 0) run.output.append(buffer, static_cast<std::size_t>(got));
-    close(out[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
-    return run;
+    return runProgram(KWOTOMANIA_CHECK_BINARY, args, workDir, "", asNobody, 20);
 }
 
 std::string repeatLines(const std::string& line, int count) {

@@ -9,6 +9,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // A fresh folder under the system's temporary folder, removed at the end.
@@ -54,15 +55,19 @@ struct GameRun {
     bool timedOut = false;
 };
 
-// Runs the game in `dir` with `input` as its standard input (a file) and its
-// standard output in a file; kills it after `seconds`.
+// Runs the game in `dir` with `input` as its standard input and its standard
+// output caught, both outside `dir`; kills it after `seconds`.
 GameRun runGame(const ScratchDir& dir, const std::string& input, int seconds = 20);
 
 // Runs the content checker in the working folder `workDir` with `args`,
 // standard output caught; `asNobody` gives up root's rights first, so a
 // file without write permission is refused even when the tests run as root.
+// Killed after 20 seconds.
 GameRun runCheck(const std::string& workDir, const std::vector<std::string>& args = {},
                  bool asNobody = false);
+
+// A `_cp` literal as a string, for building expected output.
+inline std::string cp(std::string_view bytes) { return std::string(bytes); }
 
 // `count` lines, each `line`, each ended by LF.
 std::string repeatLines(const std::string& line, int count);

@@ -201,30 +201,32 @@ TEST_F(Terminal, WhatCodePage852LacksComesBackAsOneQuestionMarkPerCharacter) {
     EXPECT_TRUE(game.waitFor(utf8("Zoë??ż witaj w grze"))) << game.rest();
 }
 
+// The game started with the locale variables `env` greets the player with
+// `prompt`, and ends quietly on Ctrl+D.
+void expectNamePrompt(const ScratchDir& dir, const Environment& env, const std::string& prompt) {
+    std::string names;
+    for (const auto& [name, value] : env) names += name + "=" + value + " ";
+    SCOPED_TRACE(names);
+    TerminalGame game(dir, env);
+    ASSERT_TRUE(game.started());
+    EXPECT_TRUE(game.waitFor(prompt)) << game.rest();
+    game.type("\x04");
+    int status = game.waitForEnd();
+    EXPECT_TRUE(endedNormally(status)) << status << game.rest();
+}
+
 // The terminal's character set follows the locale variables, in glibc's
 // order: LC_ALL, then LC_CTYPE, then LANG; the plain C locale means UTF-8.
 TEST_F(Terminal, CharacterSetComesFromTheLocale) {
-    struct Case {
-        Environment env;
-        std::string expected;
-    } cases[] = {
-        {{{"LANG", "C.UTF-8"}}, utf8("Podaj imię: ")},
-        {{{"LC_ALL", "C.UTF-8"}, {"LANG", "C"}}, utf8("Podaj imię: ")},
-        {{{"LC_ALL", "C"}}, utf8("Podaj imię: ")},
-        {{{"LANG", "POSIX"}}, utf8("Podaj imię: ")},
-        {{}, utf8("Podaj imię: ")},
-        {{{"LANG", "xx_XX.NOT-INSTALLED"}}, utf8("Podaj imię: ")},
+    const Environment cases[] = {
+        {{"LANG", "C.UTF-8"}},
+        {{"LC_ALL", "C.UTF-8"}, {"LANG", "C"}},
+        {{"LC_ALL", "C"}},
+        {{"LANG", "POSIX"}},
+        {},
+        {{"LANG", "xx_XX.NOT-INSTALLED"}},
     };
-    for (const Case& c : cases) {
-        std::string names;
-        for (const auto& [name, value] : c.env) names += name + "=" + value + " ";
-        SCOPED_TRACE(names);
-        TerminalGame game(dir, c.env);
-        ASSERT_TRUE(game.started());
-        EXPECT_TRUE(game.waitFor(c.expected)) << game.rest();
-        game.type("\x04");
-        EXPECT_TRUE(endedNormally(game.waitForEnd()));
-    }
+    for (const Environment& env : cases) expectNamePrompt(dir, env, utf8("Podaj imię: "));
 }
 
 // Locales with code page 852 and ISO 8859-2, made for the test with glibc's
@@ -253,14 +255,8 @@ TEST_F(OtherLocales, CodePage852PassesUnchangedAndOtherSetsAreTranslated) {
         {{{"LC_ALL", "C.ISO-8859-2"}, {"LC_CTYPE", "C.IBM852"}}, "Podaj imi\xEA: "},
     };
     for (Case& c : cases) {
-        SCOPED_TRACE(c.env.front().second);
         c.env.push_back({"LOCPATH", locales.path});
-        TerminalGame game(dir, c.env);
-        ASSERT_TRUE(game.started());
-        EXPECT_TRUE(game.waitFor(c.expected)) << game.rest();
-        game.type("\x04");
-        int status = game.waitForEnd();
-        EXPECT_TRUE(endedNormally(status)) << status << game.rest();
+        expectNamePrompt(dir, c.env, c.expected);
     }
 }
 

@@ -82,8 +82,7 @@ void checkAnswer(const char* file, std::int32_t number, const std::string& line)
 // Hands every line of the file to `check`; the line count, or nothing when
 // the file cannot be read (reported).
 std::optional<std::int32_t> readLines(const char* file, const LineVisitor& check) {
-    std::string path = folder + file;
-    std::FILE* plik = std::fopen(path.c_str(), "rb");
+    std::FILE* plik = openContentFile(folder + file, "rb");
     if (!plik) {
         problem(file, 1) << (errno == ENOENT ? "brak pliku\n"_cp : "nie można otworzyć pliku do odczytu\n"_cp);
         return std::nullopt;
@@ -101,8 +100,7 @@ std::optional<std::int32_t> readLines(const char* file, const LineVisitor& check
 
 // The game opens the question file for update, though it never writes.
 void checkWritable(const char* file) {
-    std::string path = folder + file;
-    std::FILE* plik = std::fopen(path.c_str(), "r+b");
+    std::FILE* plik = openContentFile(folder + file, "r+b");
     if (plik) {
         std::fclose(plik);
         return;

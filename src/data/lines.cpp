@@ -10,19 +10,17 @@ namespace {
 
 constexpr std::size_t chunkSize = 64 * 1024;
 
-// Opens in binary, so every platform sees the same bytes, and reads in
-// large chunks straight into our own buffer.
-std::FILE* openContentFile(const std::string& name, const char* mode) {
-    std::FILE* plik = std::fopen(name.c_str(), mode);
-    if (plik) std::setvbuf(plik, nullptr, _IONBF, 0);
-    return plik;
-}
-
 void dropCarriageReturn(std::string& line) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
 }
 
 }  // namespace
+
+std::FILE* openContentFile(const std::string& name, const char* mode) {
+    std::FILE* plik = std::fopen(name.c_str(), mode);
+    if (plik) std::setvbuf(plik, nullptr, _IONBF, 0);
+    return plik;
+}
 
 std::int32_t splitLines(std::FILE* plik, std::int32_t wanted, std::string& tmp,
                         const LineVisitor& everyLine) {

@@ -11,6 +11,10 @@
 #include <functional>
 #include <string>
 
+// Opens a content file in binary, so every platform sees the same bytes,
+// and unbuffered: splitLines reads large chunks straight into its own buffer.
+std::FILE* openContentFile(const std::string& name, const char* mode);
+
 // Called with each line's number and bytes, for tools that look at every line.
 using LineVisitor = std::function<void(std::int32_t number, const std::string& line)>;
 
